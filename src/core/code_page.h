@@ -1,0 +1,27 @@
+#pragma once
+// Conversion between UTF-8 (widgets, pages, terminals) and the tool's code
+// page GB18030 (everything else). The only place that calls iconv.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace qingli {
+
+class CodePageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Strict: throws CodePageError on input that is not valid UTF-8.
+// GB18030 covers all of Unicode, so valid input always converts whole.
+std::string Utf8ToLocal(std::string_view utf8);
+
+// Strict: throws CodePageError on bytes that are not valid GB18030.
+std::string LocalToUtf8(std::string_view local);
+
+// Lenient form for showing outside text (server messages, page titles):
+// each invalid byte becomes U+FFFD; never throws, never truncates.
+std::string LocalToUtf8Lossy(std::string_view local);
+
+}  // namespace qingli
