@@ -20,8 +20,9 @@ public:
 };
 
 struct HttpOptions {
-    long readTimeoutMs = 5000;                      // no data for this long fails
+    long readTimeoutMs = 5000;                      // no data for this long fails; <= 0: none
     std::size_t maxBodyBytes = 16u * 1024 * 1024;   // larger replies fail
+    long connectTimeoutMs = 30000;                  // only a bound on a dead address
 };
 
 struct GetProgress {
@@ -37,15 +38,22 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
+    // Only http:// and https:// URLs are fetched; https checks the server's
+    // certificate against the system's CA store.
     // POST of form fields as HTTP/1.0. Returns the whole body of a 2xx reply.
     // Throws TransferError on any transport failure, a time-out, a redirect,
     // a status outside 200..299 or a body over the cap.
     std::string postForm(const std::string& url, const FormFields& fields);
 
-    // GET into memory with begin/progress/end notifications.
+    // GET into memory with begin/progress/end notifications, all called on
+    // the calling thread: begin once the headers of a 2xx reply are in (with
+    // Content-Length, or -1), progress after each piece of the body, end only
+    // after the whole body arrived. An exception thrown by a notification
+    // stops the transfer and reaches the caller unchanged.
     std::string get(const std::string& url, const GetProgress& progress = {});
 
-    // From any thread: the running transfer fails with TransferError.
+    // From any thread: the running transfer fails with TransferError within
+    // about a second, and so does every later transfer of this client.
     void abort();
 
     // Status line of the last response ("HTTP/1.1 404 Not Found"), empty if none.

@@ -26,12 +26,15 @@ inline constexpr const char* Contact = "/emailadmin.php";
 
 inline constexpr const char* NetworkProblemMessage = "网络连接出现问题，请重新尝试！";  // UTF-8
 
-// Posts the fields to settings.memberServerBaseUrl + path and returns the
-// reply body. Throws TransferError on every failure of Part "transport".
+// Posts the fields to settings.memberServerBaseUrl + path with a fresh
+// HttpClient and returns the reply body. Throws TransferError on every
+// transport failure (no connection, time-out, redirect, non-2xx, too large).
 std::string PostMemberForm(const Settings& settings, std::string_view path,
                            const FormFields& fields);
 
 // ---- request builders (fields in wire order) ----
+// Names and passwords are taken as the dialog cleaned them (spaces removed);
+// the builders encode them with the settings' password prefix and suffix.
 FormFields SignInRequest(const Settings& s, std::string_view typedName, std::string_view typedPassword);
 FormFields RegisterRequest(const Settings& s, std::string_view typedName, std::string_view typedPassword,
                            std::string_view email);
@@ -91,11 +94,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads a decimal number with "." as separator ("1.10" is 1.1). Throws
-// VersionFormatError on anything else ("1.0.1", "", "abc").
+// Reads a decimal number with "." as separator ("1.10" is 1.1): one or more
+// ASCII digits, optionally followed by "." and more digits ("1." is 1).
+// Throws VersionFormatError on anything else: "", ".5", "1.0.1", "-1",
+// " 1.1", "1e3", "1,1". Independent of the C locale.
 double ParseDecimalVersion(std::string_view text);
 
-// lastver > ProgramVersion as decimal numbers; throws VersionFormatError.
+// lastver > programVersion as decimal numbers, compared exactly digit by
+// digit (not as doubles); throws VersionFormatError.
 bool IsNewerVersion(std::string_view lastver, std::string_view programVersion = ProgramVersion);
 
 // Step 3 of the reading order: updatamust "yes", lastver not empty and newer.

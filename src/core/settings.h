@@ -1,6 +1,8 @@
 #pragma once
 // The tool's settings file, shared by the desktop tool and qingli-cli.
-// INI-style "key = value" lines under [member]; unknown keys are kept out.
+// INI-style "key = value" lines under [member]: server_url, password_prefix,
+// password_suffix. Lines starting with ";" or "#" are comments; other
+// sections and unknown keys are ignored.
 
 #include <string>
 
@@ -16,10 +18,14 @@ struct Settings {
 // $QINGLI_CONFIG overrides the whole path.
 std::string DefaultSettingsPath();
 
-// Missing file: defaults. Unreadable lines are ignored.
+// Missing file: defaults. Unreadable lines are ignored, and so is a value
+// that is not acceptable, which keeps its default: server_url must be an
+// http:// or https:// URL without spaces (a trailing "/" is dropped), the
+// prefix and suffix three decimal digits.
 Settings LoadSettings(const std::string& path);
 
-// Writes the file (creating its folder); returns false on failure.
+// Writes the file (creating its folder) through a temporary file renamed
+// over it; returns false on failure.
 bool SaveSettings(const std::string& path, const Settings& settings);
 
 }  // namespace qingli

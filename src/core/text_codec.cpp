@@ -67,6 +67,14 @@ std::string TextAfter(std::string_view marker, std::string_view text) {
     return std::string(text.substr(found + marker.size()));
 }
 
+bool StartsWithAsciiNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (lower(text[i]) != lower(prefix[i])) return false;
+    return true;
+}
+
 std::string ExtractTag(std::string_view reply, std::string_view name) {
     const std::string opening = "<" + std::string(name) + "--";
     const std::string closing = "--" + std::string(name) + ">";

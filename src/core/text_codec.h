@@ -26,6 +26,10 @@ std::string TextBefore(std::string_view marker, std::string_view text);
 // The part after the first occurrence of marker, or the empty text.
 std::string TextAfter(std::string_view marker, std::string_view text);
 
+// True when text begins with prefix, ASCII letters compared without case
+// ("HTTP/" and "http/", "Content-Length:" and "content-length:").
+bool StartsWithAsciiNoCase(std::string_view text, std::string_view prefix);
+
 // Value between "<name--" and the following "--name>"; empty when the opening
 // tag is missing, the rest of the reply when the closing tag is missing.
 std::string ExtractTag(std::string_view reply, std::string_view name);
