@@ -25,6 +25,9 @@ std::string FormatAccountLine(const AccountRecord& record);
 // Readable: not empty and at least seven "|"-separated fields.
 bool IsReadableAccountLine(std::string_view line);
 
+// Site keys are compared without regard to ASCII letter case.
+bool SameSiteKey(std::string_view a, std::string_view b);
+
 struct ShownAccount {  // one row of the account manager's grid for a site
     std::string user_name;
     std::string password;
