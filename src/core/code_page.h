@@ -13,8 +13,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Strict: throws CodePageError on input that is not valid UTF-8.
-// GB18030 covers all of Unicode, so valid input always converts whole.
+// Strict: throws CodePageError on input that is not valid UTF-8 (overlong
+// forms, surrogates and truncated sequences included). GB18030 covers all of
+// Unicode; the C library leaves only 24 private-use code points (among
+// U+E78D..U+E864) without a form, and those throw too.
 std::string Utf8ToLocal(std::string_view utf8);
 
 // Strict: throws CodePageError on bytes that are not valid GB18030.

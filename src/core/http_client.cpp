@@ -233,6 +233,9 @@ std::string Perform(ClientState& client, CurlHandle& curl, const std::string& ur
     curl_easy_setopt(h, CURLOPT_USERAGENT, "qingli/1.0");
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, client.options.connectTimeoutMs);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!client.options.caFile.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, client.options.caFile.c_str());
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, OnPrerequest);
     curl_easy_setopt(h, CURLOPT_PREREQDATA, &t);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);

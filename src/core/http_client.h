@@ -23,6 +23,7 @@ struct HttpOptions {
     long readTimeoutMs = 5000;                      // no data for this long fails; <= 0: none
     std::size_t maxBodyBytes = 16u * 1024 * 1024;   // larger replies fail
     long connectTimeoutMs = 30000;                  // only a bound on a dead address
+    std::string caFile;  // PEM certificates to trust for https; empty: the system's CA store
 };
 
 struct GetProgress {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,27 +17,31 @@ namespace qingli::test {
 
 class CaptureServer {
 public:
-    CaptureServer() {
-        m_port = m_server.bind_to_any_port("127.0.0.1");
+    // Plain HTTP, or the given server (an httplib::SSLServer) under "https".
+    explicit CaptureServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>(),
+                           std::string scheme = "http")
+        : m_server(std::move(server)), m_scheme(std::move(scheme)) {
+        m_port = m_server->bind_to_any_port("127.0.0.1");
         if (m_port <= 0) throw std::runtime_error("cannot bind a test server");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        m_thread = std::thread([this] { m_server->listen_after_bind(); });
         // stop() only works once the server loop runs.
-        for (int i = 0; i < 2000 && !m_server.is_running(); ++i)
+        for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~CaptureServer() {
-        m_server.stop();
+        m_server->stop();
         m_thread.join();
     }
     CaptureServer(const CaptureServer&) = delete;
     CaptureServer& operator=(const CaptureServer&) = delete;
 
-    httplib::Server& server() { return m_server; }
-    std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    httplib::Server& server() { return *m_server; }
+    std::string origin() const { return m_scheme + "://127.0.0.1:" + std::to_string(m_port); }
     std::string url(const std::string& path) const { return origin() + path; }
 
 private:
-    httplib::Server m_server;
+    std::unique_ptr<httplib::Server> m_server;
+    std::string m_scheme;
     int m_port = 0;
     std::thread m_thread;
 };

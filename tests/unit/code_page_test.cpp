@@ -41,6 +41,7 @@ TEST(CodePage, InvalidUtf8Throws) {
     for (const std::string bad : {"\xFF", "a\xC0\xAF", "\xED\xA0\x80", "\xE4\xB8", "\xF4\x90\x80\x80",
                                   "\x80", "ok\xE4\xB8\xADtail\xC3"})
         EXPECT_THROW(Utf8ToLocal(bad), CodePageError) << bad;
+    EXPECT_THROW(Utf8ToLocal("\xEE\x9E\x8D"), CodePageError);  // U+E78D: private use, no GB18030 form here
 }
 
 TEST(CodePage, InvalidGb18030ThrowsStrictAndIsReplacedLossy) {

@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "capture_server.h"
 #include "code_page.h"
@@ -238,6 +242,7 @@ TEST_F(HttpWire, AbortFromAnotherThreadFailsTheRunningTransfer) {
     canceller.join();
     EXPECT_TRUE(signalled);
     EXPECT_NE(message.find("aborted"), std::string::npos) << message;
+    EXPECT_THROW(client.get(m_server.url("/len1000")), TransferError);  // an aborted client stays aborted
 }
 
 TEST(HttpClientFailures, SilentServerTimesOut) {
@@ -257,6 +262,42 @@ TEST(HttpClientFailures, UnreachableServerAndForeignSchemesFail) {
     EXPECT_THROW(client.get("file:///etc/hostname"), TransferError);
     EXPECT_THROW(client.get("not a url"), TransferError);
     EXPECT_EQ(client.lastStatusLine(), "");
+}
+
+// A self-signed certificate for 127.0.0.1, made with the openssl tool.
+class TlsServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = std::filesystem::temp_directory_path() / ("qingli-tls-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_dir);
+        const std::string command =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
+            " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " + key() +
+            " -out " + cert() + " >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) GTEST_SKIP() << "openssl cannot make a test certificate";
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+
+    std::string cert() const { return (m_dir / "cert.pem").string(); }
+    std::string key() const { return (m_dir / "key.pem").string(); }
+
+    std::filesystem::path m_dir;
+};
+
+TEST_F(TlsServer, HttpsWorksWithATrustedCertificateOnly) {
+    CaptureServer server(std::make_unique<httplib::SSLServer>(cert().c_str(), key().c_str()), "https");
+    server.server().Get("/hello", [](const auto&, auto& res) { res.set_content("hello", "text/plain"); });
+    server.server().Post("/form", [](const auto& req, auto& res) { res.set_content(req.body, "text/plain"); });
+
+    HttpOptions trusting;
+    trusting.caFile = cert();
+    HttpClient client(trusting);
+    EXPECT_EQ(client.get(server.url("/hello")), "hello");
+    EXPECT_EQ(client.postForm(server.url("/form"), {{"a", "x y"}}), "a=x+y");
+
+    // The system's CA store does not know the certificate.
+    const std::string message = TransferFailure([&] { HttpClient().get(server.url("/hello")); });
+    EXPECT_NE(message.find("certificate"), std::string::npos) << message;
 }
 
 }  // namespace
