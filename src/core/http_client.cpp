@@ -32,7 +32,8 @@ long StatusCodeOf(std::string_view statusLine) {
     const std::size_t space = statusLine.find(' ');
     if (space == std::string_view::npos) return 0;
     long code = 0;
-    for (std::size_t i = space + 1; i < statusLine.size() && statusLine[i] >= '0' && statusLine[i] <= '9'; ++i)
+    for (std::size_t i = space + 1;
+         i < statusLine.size() && i <= space + 3 && statusLine[i] >= '0' && statusLine[i] <= '9'; ++i)
         code = code * 10 + (statusLine[i] - '0');
     return code;
 }
@@ -107,7 +108,10 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
         bool digits = false;
         for (char c : line.substr(15)) {
             if (c >= '0' && c <= '9') {
-                if (value > (INT64_MAX - 9) / 10) return 0;  // absurd length
+                if (value > (INT64_MAX - 9) / 10) {  // absurd length
+                    t->failure = Failure::TooLarge;
+                    return 0;
+                }
                 value = value * 10 + (c - '0');
                 digits = true;
             } else if (c != ' ' && c != '\t') {
@@ -169,7 +173,7 @@ int OnTick(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) 
 
 class CurlHandle {
 public:
-    CurlHandle() : m_handle(curl_easy_init()) {
+    CurlHandle() : m_handle((InitCurlOnce(), curl_easy_init())) {
         if (!m_handle) throw TransferError("cannot create a libcurl handle");
     }
     ~CurlHandle() {
@@ -217,7 +221,6 @@ namespace {
 // Sets up everything both kinds of request share and runs the transfer.
 std::string Perform(ClientState& client, CurlHandle& curl, const std::string& url,
                     const GetProgress* progress) {
-    InitCurlOnce();
     client.setStatusLine(std::string());
     Transfer t;
     t.client = &client;

@@ -245,6 +245,23 @@ TEST_F(HttpWire, AbortFromAnotherThreadFailsTheRunningTransfer) {
     EXPECT_THROW(client.get(m_server.url("/len1000")), TransferError);  // an aborted client stays aborted
 }
 
+TEST_F(HttpWire, ReadTimeOutCountsSilenceNotTheWholeTransfer) {
+    // 15 bytes, one every 100 ms: longer in total than the time-out, never silent that long.
+    m_server.server().Get("/trickle", [](const auto&, auto& res) {
+        res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (offset >= 15) {
+                sink.done();
+                return true;
+            }
+            return sink.write("t", 1);
+        });
+    });
+    HttpOptions options;
+    options.readTimeoutMs = 500;
+    EXPECT_EQ(HttpClient(options).get(m_server.url("/trickle")), std::string(15, 't'));
+}
+
 TEST(HttpClientFailures, SilentServerTimesOut) {
     SilentListener silent;
     HttpClient client;
