@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QWebEngineView>
 #include <functional>
 
@@ -50,9 +51,14 @@ protected:
     QWebEngineView* createWindow(QWebEnginePage::WebWindowType type) override;
 
 private:
+    // Runs js in the page's main world and waits for its value. Returns
+    // false with a reason in *error when the page did not answer in time or
+    // the browser went away meanwhile.
+    bool evaluate(const QString& js, QVariant* value, QString* error);
+
     NewWindowHandler m_newWindowHandler;
-    bool m_busy = false;
     bool m_hasDocument = false;
+    bool m_warmedUp = false;
     int m_scriptTimeoutMs = 10000;
 };
 
