@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 
-#include "code_page.h"
+#include "local_text.h"
+
+// The resource lives in a static library: register it before first use.
+static void initAppResources() {
+    Q_INIT_RESOURCE(app);
+}
 
 namespace qingli {
 
@@ -20,7 +25,7 @@ size_t charLength(const std::string& bytes, size_t i) {
 }  // namespace
 
 QString TCustomTrayIcon::CutToBytes(const QString& text, int maxBytes) {
-    const std::string local = Utf8ToLocal(text.toUtf8().toStdString());
+    const std::string local = toLocal(text);
     if (maxBytes < 0) maxBytes = 0;
     if (local.size() <= static_cast<size_t>(maxBytes)) return text;
     size_t end = 0;
@@ -29,10 +34,11 @@ QString TCustomTrayIcon::CutToBytes(const QString& text, int maxBytes) {
         if (next > static_cast<size_t>(maxBytes)) break;
         end = next;
     }
-    return QString::fromStdString(LocalToUtf8Lossy(local.substr(0, end)));
+    return fromLocal(std::string_view(local).substr(0, end));
 }
 
 QIcon TCustomTrayIcon::appIcon() {
+    initAppResources();
     return QIcon(QStringLiteral(":/app/qingli.png"));
 }
 
