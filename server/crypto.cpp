@@ -93,6 +93,11 @@ void PasswordHasher::verifyNothing(std::string_view password)
     verify(m_dummyHash, password);
 }
 
+std::string OwnerContext(std::int64_t memberId)
+{
+    return "member:" + std::to_string(memberId);
+}
+
 AccountCipher AccountCipher::FromKeyFile(const std::string& path)
 {
     AccountCipher cipher;

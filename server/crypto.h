@@ -4,6 +4,7 @@
 // site accounts (XChaCha20-Poly1305). libsodium only.
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,10 @@ private:
     std::condition_variable m_wake;
     std::string m_dummyHash;
 };
+
+// The associated data that binds sealed account fields to their member, so
+// a sealed row moved to another member does not open.
+std::string OwnerContext(std::int64_t memberId);
 
 // Seals and opens stored account fields with one server key.
 class AccountCipher {

@@ -118,6 +118,9 @@ int Run(const Options& options)
     AccessLog accessLog(config.accessLog);
 
     httplib::Server server;
+    // Replies go out in two writes (head, body): without this, Nagle's
+    // algorithm and the client's delayed ACK hold every reply for 40 ms.
+    server.set_tcp_nodelay(true);
     const int port = options.port == 0 ? server.bind_to_any_port(options.host) : options.port;
     if (options.port != 0 && !server.bind_to_port(options.host, options.port))
         throw std::runtime_error("cannot listen on " + options.host + ":" + std::to_string(options.port));
@@ -136,6 +139,7 @@ int Run(const Options& options)
     const int threads = config.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
     server.set_payload_max_length(config.maxBodyBytes);
+    server.set_keep_alive_max_count(100);
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);
     server.set_logger([&accessLog](const httplib::Request& request, const httplib::Response& response) {

@@ -97,16 +97,11 @@ std::optional<std::string> TypedPassword(const ServerConfig& config, const std::
     return HexDecode(hex);
 }
 
-std::string SealingContext(MemberId member)
-{
-    return "member:" + std::to_string(member);
-}
-
 std::string AccountPayload(ServerContext& context, MemberId member)
 {
     std::string payload;
     for (const auto& account : context.store.accounts(member)) {
-        const auto fields = context.cipher.open(account.sealed, SealingContext(member));
+        const auto fields = context.cipher.open(account.sealed, OwnerContext(member));
         if (!fields) {
             std::cerr << "account " << account.id << " cannot be opened with this key; left out\n";
             continue;
@@ -321,12 +316,12 @@ TagReply MemberRoutes::saveAccount(const RequestFields& fields)
     if (!member)
         return TagReply::Refusal(SessionInvalidMessage);
     if (isNew) {
-        const AccountId newId = m_context.store.addAccount(*member, m_context.cipher.seal(line, SealingContext(*member)));
+        const AccountId newId = m_context.store.addAccount(*member, m_context.cipher.seal(line, OwnerContext(*member)));
         return TagReply::Ok().add("newid", std::to_string(newId));
     }
     const AccountId accountId = std::stoll(*id);
     const bool done = *type == "edit"
-        ? m_context.store.replaceAccount(*member, accountId, m_context.cipher.seal(line, SealingContext(*member)))
+        ? m_context.store.replaceAccount(*member, accountId, m_context.cipher.seal(line, OwnerContext(*member)))
         : m_context.store.deleteAccount(*member, accountId);
     return done ? TagReply::Ok() : TagReply::Refusal(UnknownAccountMessage);
 }

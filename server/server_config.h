@@ -40,7 +40,7 @@ struct ServerConfig {
     long long sessionIdleSeconds = 30LL * 24 * 3600;  // unused sessions end after this
     // [server]
     std::string publicUrl;               // base of reset links; empty: the listen address
-    int threads = 32;
+    int threads = 64;
     std::string accessLog;               // empty: standard error
 };
 

@@ -95,7 +95,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-SqliteStore::SqliteStore(const std::string& path)
+SqliteStore::SqliteStore(const std::string& path, bool fullSync)
 {
     if (sqlite3_open_v2(path.c_str(), &m_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
@@ -107,7 +107,7 @@ SqliteStore::SqliteStore(const std::string& path)
     try {
         sqlite3_busy_timeout(m_db, 5000);
         execute("PRAGMA journal_mode=WAL");
-        execute("PRAGMA synchronous=FULL");
+        execute(fullSync ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
         execute("PRAGMA foreign_keys=ON");
         migrate();
     } catch (...) {

@@ -14,8 +14,9 @@ namespace qingli::memberd {
 class SqliteStore : public Store {
 public:
     // Opens or creates the database and brings its schema up to date.
-    // Throws StoreError.
-    explicit SqliteStore(const std::string& path);
+    // Throws StoreError. fullSync false is for filling a fresh database in
+    // bulk only (benchmarks): a crash may then lose the last commits.
+    explicit SqliteStore(const std::string& path, bool fullSync = true);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
