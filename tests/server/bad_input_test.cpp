@@ -7,7 +7,6 @@
 #include "http_client.h"
 #include "member_session.h"
 #include "memberd_process.h"
-#include "site_catalogue.h"
 #include "text_codec.h"
 
 using namespace qingli;
@@ -38,11 +37,7 @@ TEST(BadInput, RefusedAccountSavesChangeNothing)
     MemberdProcess server;
     const auto settings = server.settings();
     const MemberContext context = JoinAndSignIn(settings, "member01", "secret01");
-    AccountSave account;
-    account.userName = "user-one";
-    account.password = "pass-one";
-    account.siteKey = SiteDefinitions()[0].key;
-    account.type = "new";
+    AccountSave account = NewAccount("user-one", "pass-one", 0);
     const auto created = SaveAccount(settings, context, account);
     ASSERT_TRUE(created.ok());
     account.type = "edit";
@@ -119,11 +114,7 @@ TEST(BadInput, OversizedBodiesAre413AndChangeNothing)
     MemberdProcess server("[limits]\nmax_body_bytes = 4096\n");
     const auto settings = server.settings();
     const MemberContext context = JoinAndSignIn(settings, "member01", "secret01");
-    AccountSave account;
-    account.userName = std::string(3000, 'u');  // 6000 hex digits
-    account.password = "pass-one";
-    account.siteKey = SiteDefinitions()[0].key;
-    account.type = "new";
+    const AccountSave account = NewAccount(std::string(3000, 'u'), "pass-one", 0);  // 6000 hex digits
     const RawReply reply =
         RawPost(server.port(), endpoint::SaveAccount, EncodeFormBody(SaveAccountRequest(context, account)));
     EXPECT_EQ(reply.status, 413);

@@ -11,22 +11,11 @@
 
 #include "member_session.h"
 #include "memberd_process.h"
-#include "site_catalogue.h"
 #include "text_codec.h"
 
 using namespace qingli;
 
 namespace {
-
-AccountSave NewAccount(const std::string& user)
-{
-    AccountSave save;
-    save.userName = user;
-    save.password = "site-password";
-    save.siteKey = SiteDefinitions()[7].key;
-    save.type = "new";
-    return save;
-}
 
 std::string FileBytes(const std::string& path)
 {
@@ -40,7 +29,7 @@ TEST(Durability, ASaveAnsweredOkSurvivesKill9)
 {
     MemberdProcess server;
     const MemberContext context = JoinAndSignIn(server.settings(), "member01", "secret01");
-    ASSERT_TRUE(SaveAccount(server.settings(), context, NewAccount("kept-user")).ok());
+    ASSERT_TRUE(SaveAccount(server.settings(), context, NewAccount("kept-user", "site-password", 7)).ok());
     EXPECT_EQ(server.stop(SIGKILL), 128 + SIGKILL);
     server.start();
     const auto lines = AccountLines(AccountsAtSignIn(server.settings(), "member01", "secret01"));
@@ -61,7 +50,7 @@ TEST(Durability, ConcurrentSavesLoseNothing)
         workers.emplace_back([&, t] {
             for (int i = 0; i < SavesPerThread; ++i) {
                 const auto reply =
-                    SaveAccount(settings, context, NewAccount("user-" + std::to_string(t) + "-" + std::to_string(i)));
+                    SaveAccount(settings, context, NewAccount("user-" + std::to_string(t) + "-" + std::to_string(i), "site-password", 7));
                 ids[t].push_back(reply.ok() ? reply.newid : "refused");
             }
         });
@@ -87,7 +76,7 @@ TEST(Durability, SecretsAreNotStoredInTheClear)
 {
     MemberdProcess server;
     const MemberContext context = JoinAndSignIn(server.settings(), "member01", "secret01");
-    ASSERT_TRUE(SaveAccount(server.settings(), context, NewAccount("visible-user-name")).ok());
+    ASSERT_TRUE(SaveAccount(server.settings(), context, NewAccount("visible-user-name", "site-password", 7)).ok());
     ASSERT_EQ(server.stop(SIGTERM), 0);
 
     const std::string key = server.dataDir() + "/account.key";

@@ -19,16 +19,6 @@ std::string Key(int row)
     return SiteDefinitions().at(row).key;
 }
 
-AccountSave NewAccount(const std::string& user, const std::string& password, int row)
-{
-    AccountSave save;
-    save.userName = user;
-    save.password = password;
-    save.siteKey = Key(row);
-    save.type = "new";
-    return save;
-}
-
 std::string Line(const std::string& id, const AccountSave& a)
 {
     return id + "|" + HexEncode(a.userName) + "|" + HexEncode(a.password) + "|"

@@ -8,7 +8,6 @@
 #include "form_encoding.h"
 #include "member_session.h"
 #include "memberd_process.h"
-#include "site_catalogue.h"
 
 using namespace qingli;
 
@@ -98,10 +97,5 @@ TEST(ResetPassword, AResetEndsTheMembersSessions)
     const std::string token = link.substr(link.find("token=") + 6);
     ASSERT_EQ(PostNewPassword(server.port(), token, "fresh-pass", "fresh-pass")->status, 200);
 
-    AccountSave account;
-    account.userName = "u";
-    account.password = "p";
-    account.siteKey = SiteDefinitions()[0].key;
-    account.type = "new";
-    EXPECT_FALSE(SaveAccount(settings, context, account).ok());
+    EXPECT_FALSE(SaveAccount(settings, context, NewAccount("user", "pass", 0)).ok());
 }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "code_page.h"
+#include "site_catalogue.h"
 #include "text_codec.h"
 
 qingli::CommonReply Register(const qingli::Settings& settings, const std::string& name, const std::string& password,
@@ -37,6 +38,16 @@ qingli::MemberContext JoinAndSignIn(const qingli::Settings& settings, const std:
     if (!reply.ok())
         throw std::runtime_error("sign-in refused: " + Utf8Message(reply.message));
     return context;
+}
+
+qingli::AccountSave NewAccount(const std::string& user, const std::string& password, int siteRow)
+{
+    qingli::AccountSave save;
+    save.userName = user;
+    save.password = password;
+    save.siteKey = qingli::SiteDefinitions().at(siteRow).key;
+    save.type = "new";
+    return save;
 }
 
 qingli::AccountSaveReply SaveAccount(const qingli::Settings& settings, const qingli::MemberContext& context,

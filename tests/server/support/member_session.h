@@ -20,6 +20,10 @@ qingli::SignInReply SignIn(const qingli::Settings& settings, const std::string& 
 qingli::CommonReply Register(const qingli::Settings& settings, const std::string& name, const std::string& password,
                              const std::string& email = {});
 
+// A "new" account save on the catalogue's site of that row, enabled, with
+// no question or answer.
+qingli::AccountSave NewAccount(const std::string& user, const std::string& password, int siteRow);
+
 qingli::AccountSaveReply SaveAccount(const qingli::Settings& settings, const qingli::MemberContext& context,
                                      const qingli::AccountSave& account);
 
