@@ -1,6 +1,7 @@
 #include "crypto.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -120,6 +121,9 @@ AccountCipher AccountCipher::FromKeyFile(const std::string& path)
     }
     if (fd < 0)
         throw std::runtime_error("cannot read key file " + path + ": " + std::strerror(errno));
+    struct stat st;
+    if (fstat(fd, &st) == 0 && (st.st_mode & 077) != 0)
+        std::fprintf(stderr, "warning: key file %s can be read by others than its owner\n", path.c_str());
     char extra;
     const bool ok = read(fd, cipher.m_key.data(), cipher.m_key.size()) == static_cast<ssize_t>(cipher.m_key.size())
         && read(fd, &extra, 1) == 0;

@@ -205,6 +205,7 @@ TagReply MemberRoutes::signIn(const RequestFields& fields, const std::string& cl
     }
 
     const std::string logincode = RandomToken();
+    m_context.store.purgeExpired(Now(), config.sessionIdleSeconds);
     m_context.store.createSession(member->id, TokenDigest(logincode), Now());
     const auto selection = m_context.store.selection(member->id);
     TagReply reply = TagReply::Ok();

@@ -31,6 +31,8 @@ const char* const Migrations[] = {
            token_digest TEXT PRIMARY KEY,
            member_id INTEGER NOT NULL REFERENCES members(id) ON DELETE CASCADE,
            expires_at INTEGER NOT NULL);)",
+    R"(CREATE INDEX sessions_last_used ON sessions(last_used);
+       CREATE INDEX reset_tokens_expires ON reset_tokens(expires_at);)",
 };
 
 }  // namespace
@@ -202,6 +204,22 @@ void SqliteStore::createSession(MemberId member, const std::string& tokenDigest,
     std::lock_guard<std::mutex> lock(m_mutex);
     Statement insert(m_db, "INSERT INTO sessions(token_digest, member_id, last_used) VALUES(?1, ?2, ?3)");
     insert.bind(1, tokenDigest).bind(2, member).bind(3, now).run();
+}
+
+void SqliteStore::purgeExpired(std::int64_t now, std::int64_t maxIdle)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    execute("BEGIN IMMEDIATE");
+    try {
+        Statement sessions(m_db, "DELETE FROM sessions WHERE last_used < ?1");
+        sessions.bind(1, now - maxIdle).run();
+        Statement tokens(m_db, "DELETE FROM reset_tokens WHERE expires_at <= ?1");
+        tokens.bind(1, now).run();
+        execute("COMMIT");
+    } catch (...) {
+        execute("ROLLBACK");
+        throw;
+    }
 }
 
 std::optional<MemberId> SqliteStore::liveSession(const std::string& name, const std::string& tokenDigest,

@@ -26,6 +26,7 @@ public:
     std::optional<MemberRecord> findMember(const std::string& name) override;
     std::vector<MemberRecord> findMembersByEmail(const std::string& email) override;
     void createSession(MemberId member, const std::string& tokenDigest, std::int64_t now) override;
+    void purgeExpired(std::int64_t now, std::int64_t maxIdle) override;
     std::optional<MemberId> liveSession(const std::string& name, const std::string& tokenDigest,
                                         std::int64_t now, std::int64_t maxIdle) override;
     void saveSelection(MemberId member, const std::string& sitting1) override;

@@ -46,6 +46,9 @@ public:
     virtual std::vector<MemberRecord> findMembersByEmail(const std::string& email) = 0;
 
     virtual void createSession(MemberId member, const std::string& tokenDigest, std::int64_t now) = 0;
+    // Forgets sessions unused for maxIdle seconds and reset tokens past
+    // their time.
+    virtual void purgeExpired(std::int64_t now, std::int64_t maxIdle) = 0;
     // The member when `name` owns a session with this digest used within
     // maxIdle seconds; marks the session used.
     virtual std::optional<MemberId> liveSession(const std::string& name, const std::string& tokenDigest,
