@@ -8,6 +8,7 @@
 #include "member_session.h"
 #include "memberd_process.h"
 #include "site_catalogue.h"
+#include "smtp_capture.h"
 #include "text_codec.h"
 
 using namespace qingli;
@@ -236,4 +237,26 @@ TEST(MemberEndpoints, ContactMailsTheDecodedFieldsToTheAdmin)
     const std::string refused = PostMemberForm(settings, endpoint::Contact, ContactRequest(stranger, message));
     EXPECT_NE(ExtractTag(refused, "stats"), "ok");
     EXPECT_EQ(server.outboxMails().size(), 1u);
+}
+
+TEST(MemberEndpoints, MailCanGoOutOverSmtp)
+{
+    SmtpCapture smtp;
+    MemberdProcess server("[mail]\nsmtp_url = smtp://127.0.0.1:" + std::to_string(smtp.port())
+                          + "\nfrom = memberd@example.org\nadmin_address = maker@example.org\n");
+    const auto settings = server.settings();
+    const MemberContext context = JoinAndSignIn(settings, "member01", "secret01");
+    ContactMessage message;
+    message.biaoti = Utf8ToLocal("标题");
+    message.neirong = Utf8ToLocal("内容");
+    PostMemberForm(settings, endpoint::Contact, ContactRequest(context, message));
+
+    const auto mails = smtp.mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0].from, "<memberd@example.org>");
+    EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"<maker@example.org>"});
+    const MailText mail = ReadMail(mails[0].data);
+    EXPECT_NE(mail.subject.find("标题"), std::string::npos);
+    EXPECT_NE(mail.body.find("内容"), std::string::npos);
+    EXPECT_TRUE(server.outboxMails().empty());
 }
