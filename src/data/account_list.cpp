@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "member_encoding.h"
 #include "text_codec.h"
 
 namespace qingli {
@@ -36,14 +37,6 @@ std::size_t SplitFields(std::string_view line, std::array<std::string_view, kFie
 // Field 0 of a line as it stands (the whole line when it holds no "|").
 std::string_view IdOfLine(std::string_view line) {
     return line.substr(0, line.find(kFieldSeparator));
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : c; };
-               return lower(x) == lower(y);
-           });
 }
 
 // Calls visit(fields) for every readable line of the list, in list order.
@@ -80,6 +73,10 @@ std::string FormatAccountLine(const AccountRecord& record) {
         line += HexEncode(*field);
     }
     return line;
+}
+
+bool SameSiteKey(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && LowerAsciiBytes(a) == LowerAsciiBytes(b);
 }
 
 bool IsReadableAccountLine(std::string_view line) {
@@ -122,7 +119,7 @@ std::vector<std::string> AccountList::AccountSiteKeys() const {
     ForEachReadable(m_lines, [&](const auto& fields) {
         std::string key = HexDecode(fields[SiteKey]);
         const bool known = std::any_of(keys.begin(), keys.end(),
-                                       [&](const std::string& k) { return EqualIgnoringAsciiCase(k, key); });
+                                       [&](const std::string& k) { return SameSiteKey(k, key); });
         if (!known) keys.push_back(std::move(key));
     });
     return keys;
