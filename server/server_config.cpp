@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+#include "member_protocol.h"
+
 namespace qingli::memberd {
 namespace {
 
@@ -104,6 +106,15 @@ ServerConfig LoadServerConfig(const std::string& path)
     }
     if (config.threads < 1)
         config.threads = 1;
+    // A min_version that cannot be compared would send every tool away.
+    for (const std::string* version : {&config.minVersion, &config.latestVersion}) {
+        try {
+            if (!version->empty())
+                ParseDecimalVersion(*version);
+        } catch (const VersionFormatError&) {
+            throw std::runtime_error("config: [release] versions are decimal numbers like 1.1, not " + *version);
+        }
+    }
     return config;
 }
 

@@ -45,7 +45,8 @@ struct ServerConfig {
 };
 
 // Reads the file over the defaults. A missing file gives the defaults;
-// throws std::runtime_error on a present but unreadable file or a bad number.
+// throws std::runtime_error on a present but unreadable file, a bad number
+// or a release version that is not a decimal number.
 ServerConfig LoadServerConfig(const std::string& path);
 
 }  // namespace qingli::memberd

@@ -95,3 +95,10 @@ TEST(Durability, SecretsAreNotStoredInTheClear)
                                      HexEncode("site-password"), context.password, context.logincode})
         EXPECT_EQ(stored.find(secret), std::string::npos) << secret;
 }
+
+TEST(Durability, ABrokenConfigStopsTheStart)
+{
+    for (const char* config : {"[release]\nmin_version = 1.0.1\n", "[limits]\nmax_body_bytes = lots\n",
+                               "[security]\nkey_file = /nonexistent-folder/key\n"})
+        EXPECT_THROW(MemberdProcess server(config), std::runtime_error) << config;
+}

@@ -24,7 +24,13 @@ MemberdProcess::MemberdProcess(const std::string& configText)
     // else is the test's own config.
     m_configPath = m_root + "/memberd.ini";
     std::ofstream(m_configPath) << "[security]\npwhash_opslimit = 1\npwhash_memlimit = 8192\n" << configText;
-    start();
+    try {
+        start();
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove_all(m_root, ignored);
+        throw;
+    }
 }
 
 MemberdProcess::~MemberdProcess()

@@ -11,7 +11,7 @@
 class MemberdProcess {
 public:
     // Writes the config text (after a cheap password-hash cost) and starts
-    // the server.
+    // the server; throws std::runtime_error when it does not come up.
     explicit MemberdProcess(const std::string& configText = {});
     ~MemberdProcess();
     MemberdProcess(const MemberdProcess&) = delete;
