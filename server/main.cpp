@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <curl/curl.h>
 #include <httplib.h>
 #include <iostream>
 #include <pthread.h>
@@ -106,6 +107,7 @@ int Run(const Options& options)
 
     umask(077);  // the database, the key and the outbox are the server's alone
     InitCrypto();
+    curl_global_init(CURL_GLOBAL_DEFAULT);  // before any thread may send mail
     MakeFolder(options.dataDir);
     const ServerConfig config = options.configPath.empty() ? ServerConfig() : LoadServerConfig(options.configPath);
     SqliteStore store(options.dataDir + "/members.sqlite");
