@@ -302,6 +302,22 @@ private slots:
         QCOMPARE(evaluate(&target, QStringLiteral("window.codeFocused === true")).toBool(), true);
     }
 
+    void newWindowIntoABrowserMadeByTheHandler() {
+        // As the main window does it: a new tab and browser made on the
+        // spot, told to open about:blank, and handed back at once.
+        QVERIFY(loadAndWait(m_browser.get(), m_idioms));
+        std::unique_ptr<WebBrowser> made;
+        m_browser->setNewWindowHandler([&](WebBrowser*) {
+            made = std::make_unique<WebBrowser>();
+            made->Navigate("about:blank");
+            return made.get();
+        });
+        m_browser->RunScript("window.open('/popup.html');");
+        QVERIFY(made);
+        QTRY_COMPARE_WITH_TIMEOUT(made->Title(), local("弹出窗口"), 15000);
+        QVERIFY(evaluate(made.get(), QStringLiteral("window.opener !== null")).toBool());
+    }
+
     void refusedNewWindowIsCancelled() {
         QVERIFY(loadAndWait(m_browser.get(), m_idioms));
         int asked = 0;
