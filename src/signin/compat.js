@@ -35,21 +35,11 @@
     return this.dispatchEvent(ev);
   }
 
-  function attachEvent(name, handler) {
-    this.addEventListener(String(name).toLowerCase().replace(/^on/, ''), handler, false);
-    return true;
-  }
-  function detachEvent(name, handler) {
-    this.removeEventListener(String(name).toLowerCase().replace(/^on/, ''), handler, false);
-  }
-
-  [Element.prototype, Document.prototype, Window.prototype].forEach(function (proto) {
-    addMethod(proto, 'fireEvent', fireEvent);
-    addMethod(proto, 'attachEvent', attachEvent);
-    addMethod(proto, 'detachEvent', detachEvent);
-  });
+  // Only what the sign-in scripts and expandos need: no attachEvent and the
+  // like, which pages take as the sign of the old engine and then reach for
+  // its other objects (ActiveXObject ...) that are not there.
+  addMethod(Element.prototype, 'fireEvent', fireEvent);
   addMethod(Element.prototype, 'Focus', function () { if (this.focus) this.focus(); });
-  addMethod(Element.prototype, 'Blur', function () { if (this.blur) this.blur(); });
 
   // Attributes written in the markup read as properties ("expandos").
   // Reading gives the attribute's text (undefined when absent); assigning

@@ -112,6 +112,7 @@ private slots:
                              ".fireEvent(\"onBlur\");");
         QCOMPARE(evaluate(m_browser.get(), e.c_str() + QStringLiteral(".value")).toString(), QStringLiteral("a\"b\\c"));
         QCOMPARE(events(m_browser.get()), QStringList({"focus:username", "blur:username"}));
+        QCOMPARE(evaluate(m_browser.get(), QStringLiteral("oldEngine")).toBool(), false);
 
         // Chinese values arrive as the page's text; fireEvent("onchange").
         m_browser->RunScript(e + ".value=\"" + local("张三") + "\";" + e + ".fireEvent(\"onchange\");");
