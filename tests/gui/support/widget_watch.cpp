@@ -1,4 +1,4 @@
-#include "when_shown.h"
+#include "widget_watch.h"
 
 #include <QEvent>
 #include <QTimer>
@@ -26,8 +26,28 @@ protected:
 private:
     std::function<void()> m_action;
 };
+
+class DisableWatcher : public QObject {
+public:
+    DisableWatcher(QWidget* widget, std::function<void()> action) : QObject(widget), m_action(std::move(action)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange && !static_cast<QWidget*>(watched)->isEnabled()) m_action();
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
 }  // namespace
 
 void whenShown(QWidget* widget, std::function<void()> action) { new ShowWatcher(widget, std::move(action)); }
+
+QObject* whenDisabled(QWidget* widget, std::function<void()> action) {
+    return new DisableWatcher(widget, std::move(action));
+}
 
 }  // namespace qingli::test
