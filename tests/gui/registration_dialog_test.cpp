@@ -1,6 +1,7 @@
 // TForm4 against a real qingli-memberd: the input rules, success handing the
 // name and password to the sign-in dialog, refusal, "exit", a dead server.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 #include "app_state.h"
+#include "canned_reply_server.h"
 #include "member_dialogs.h"
 #include "member_server.h"
 #include "widget_watch.h"
@@ -39,6 +41,7 @@ private slots:
     void existingNameRefused();
     void exitStatsEndsProgram();
     void deadServerKeepsFields();
+    void emailSentAsTyped();
 
 private:
     MemberServer m_server;
@@ -153,7 +156,8 @@ void RegistrationDialogTest::successFromSignInLinkFillsSignInDialog() {
 }
 
 void RegistrationDialogTest::existingNameRefused() {
-    seedMember(m_server.settings(), QStringLiteral("takenname"), QStringLiteral("takenpass"));
+    const SeededMember seeded = seedMember(m_server.settings(), QStringLiteral("takenname"), QStringLiteral("takenpass"));
+    QVERIFY2(seeded.ok, qPrintable(seeded.error));
     MemberDialogs d(m_server.baseUrl());
     d.registration.show();
     fill(d.registration, QStringLiteral("TakenName"), QStringLiteral("another1"), QStringLiteral("another1"));
@@ -201,6 +205,24 @@ void RegistrationDialogTest::deadServerKeepsFields() {
     QCOMPARE(d.registration.Edit4->text(), QStringLiteral("a@b.c"));
     QCOMPARE(d.registration.Button1->text(), kRegisterCaption);
     QVERIFY(d.registration.Button1->isEnabled());
+}
+
+// What goes on the wire for the e-mail field: exactly what was typed, even
+// nothing (the real server does not tell).
+void RegistrationDialogTest::emailSentAsTyped() {
+    CannedReplyServer server("<stats--no--stats>");
+    MemberDialogs d(server.baseUrl());
+    d.registration.show();
+    for (const QString& email : {QString(), QStringLiteral("Me@Example.com")}) {
+        fill(d.registration, QStringLiteral("wiremember"), QStringLiteral("wirepass"), QStringLiteral("wirepass"),
+             email);
+        d.registration.Button1->click();
+    }
+    QCOMPARE(server.requestBodies().size(), 2);
+    QVERIFY(server.requestBodies()[0].contains("&emailaddress=&programver=1%2E0&"));
+    QVERIFY(server.requestBodies()[1].contains("&emailaddress=Me%40Example%2Ecom&programver=1%2E0&"));
+    QVERIFY(UiServices::takeShown().isEmpty());  // a refusal without a message shows nothing
+    QVERIFY(d.registration.isVisible());
 }
 
 QTEST_MAIN(RegistrationDialogTest)

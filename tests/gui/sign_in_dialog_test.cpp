@@ -14,6 +14,7 @@
 
 #include "app_state.h"
 #include "code_page.h"
+#include "canned_reply_server.h"
 #include "member_dialogs.h"
 #include "member_protocol.h"
 #include "member_server.h"
@@ -61,6 +62,8 @@ private slots:
     void deadServerShowsNetworkProblem();
     void updateOffer_data();
     void updateOffer();
+    void replyReadingOrder_data();
+    void replyReadingOrder();
     void emptyFieldsSendNothing_data();
     void emptyFieldsSendNothing();
     void rememberedFileWithEmptyFirstLineChangesNothing();
@@ -77,7 +80,8 @@ private:
 
 void SignInDialogTest::initTestCase() {
     QVERIFY2(m_server.start(), qPrintable(m_server.error()));
-    seedMember(m_server.settings(), QStringLiteral("青栎member"), kMemberPassword);
+    const SeededMember seeded = seedMember(m_server.settings(), QStringLiteral("青栎member"), kMemberPassword);
+    QVERIFY2(seeded.ok, qPrintable(seeded.error));
 }
 
 void SignInDialogTest::signInCompletesAndRemembersNameRoundTrip() {
@@ -156,7 +160,6 @@ void SignInDialogTest::exitStatsEndsProgramAfterMessage() {
     MemberServer old(QStringLiteral("[release]\nlatest_version = 2.0\nmin_version = 2.0\n"
                                     "exit_message = 此版本已停用，请下载新版本！\n"));
     QVERIFY2(old.start(), qPrintable(old.error()));
-    seedMember(old.settings(), QStringLiteral("exitmember"), kMemberPassword);
 
     MemberDialogs d(old.baseUrl());
     d.signIn.show();
@@ -193,23 +196,21 @@ void SignInDialogTest::updateOffer_data() {
     QTest::addColumn<QString>("latest");
     QTest::addColumn<QString>("must");
     QTest::addColumn<bool>("offered");
-    QTest::addColumn<bool>("signedIn");
-    QTest::newRow("newer and asked") << "1.1" << "yes" << true << true;
-    QTest::newRow("newer by a hundredth") << "1.01" << "yes" << true << true;
-    QTest::newRow("same version") << "1.0" << "yes" << false << true;
-    QTest::newRow("newer, not asked") << "1.1" << "no" << false << true;
-    QTest::newRow("dotted, not a number") << "1.0.1" << "yes" << false << false;
+    QTest::newRow("newer and asked") << "1.1" << "yes" << true;
+    QTest::newRow("newer by a hundredth") << "1.01" << "yes" << true;
+    QTest::newRow("same version") << "1.0" << "yes" << false;
+    QTest::newRow("newer, not asked") << "1.1" << "no" << false;
 }
 
 void SignInDialogTest::updateOffer() {
     QFETCH(QString, latest);
     QFETCH(QString, must);
     QFETCH(bool, offered);
-    QFETCH(bool, signedIn);
     MemberServer server(QStringLiteral("[release]\nlatest_version = %1\nupdate_must = %2\nupdate_page_url = %3\n")
                             .arg(latest, must, kUpdatePage));
     QVERIFY2(server.start(), qPrintable(server.error()));
-    seedMember(server.settings(), QStringLiteral("updatemember"), kMemberPassword);
+    const SeededMember seeded = seedMember(server.settings(), QStringLiteral("updatemember"), kMemberPassword);
+    QVERIFY2(seeded.ok, qPrintable(seeded.error));
 
     MemberDialogs d(server.baseUrl());
     bool shown = false;
@@ -236,12 +237,59 @@ void SignInDialogTest::updateOffer() {
         QCOMPARE(kinds(urls).count(QStringLiteral("openUrl")), 1);
         QVERIFY(std::any_of(urls.begin(), urls.end(), [](const auto& s) { return s.text == kUpdatePage; }));
     }
+    QCOMPARE(d.signIn.result(), int(QDialog::Accepted));
+    QVERIFY(!appState().context.username.empty());
+}
+
+void SignInDialogTest::replyReadingOrder_data() {
+    QTest::addColumn<QString>("lastver");
+    QTest::addColumn<QString>("stats");
+    QTest::addColumn<QStringList>("sequence");
+    QTest::addColumn<bool>("signedIn");
+    QTest::newRow("ok: message, update, page, close")
+        << "1.1" << "ok" << QStringList({"message", "update", "openUrl"}) << true;
+    QTest::newRow("exit: message, page, end") << "1.0" << "exit" << QStringList({"message", "openUrl", "end"}) << false;
+    // A lastver that is not a number stops the reading: no page, no sign-in.
+    QTest::newRow("lastver not a number") << "1.0.1" << "ok" << QStringList({"message", "message"}) << false;
+}
+
+// The real server never sends an openurl nor a lastver like 1.0.1.
+void SignInDialogTest::replyReadingOrder() {
+    QFETCH(QString, lastver);
+    QFETCH(QString, stats);
+    QFETCH(QStringList, sequence);
+    QFETCH(bool, signedIn);
+    const QString reply = QStringLiteral(
+        "<message--欢迎回来--message><stats--%1--stats><openurl--http://127.0.0.1:9/news.html--openurl>"
+        "<logincode--c0de--logincode><lastver--%2--lastver><updataurl--%3--updataurl>"
+        "<updatamust--yes--updatamust><setting--<setting_sitting1--kaixin001.com--setting_sitting1>--setting>"
+        "<account----account><ad1--http://127.0.0.1:9/ad1--ad1><ad10--http://127.0.0.1:9/ad10--ad10>")
+                              .arg(stats, lastver, kUpdatePage);
+    CannedReplyServer server(localBytes(reply));
+    MemberDialogs d(server.baseUrl());
+    QStringList seen;
+    whenShown(&d.update, [&] {
+        seen << kinds(UiServices::takeShown()) << QStringLiteral("update");
+        d.update.Button2->click();
+    });
+    d.signIn.show();
+    d.signIn.Edit1->setText(QStringLiteral("anyone"));
+    d.signIn.Edit2->setText(QStringLiteral("anything"));
+    d.signIn.Button1->click();
+    if (d.endings() > 0) seen << kinds(d.shownBeforeEnding()) << QStringLiteral("end");
+    const QList<UiServices::Shown> after = UiServices::takeShown();
+    seen << kinds(after);
+
+    QCOMPARE(seen, sequence);
+    if (!signedIn && stats == QLatin1String("ok")) QCOMPARE(after.last().text, kNetworkProblem);
     QCOMPARE(d.signIn.result() == QDialog::Accepted, signedIn);
-    QCOMPARE(!appState().context.username.empty(), signedIn);
-    if (!signedIn) {
-        QCOMPARE(UiServices::takeMessages(), QStringList{kNetworkProblem});
-        QVERIFY(d.signIn.isVisible());
-    }
+    QCOMPARE(appState().context.logincode == "c0de", signedIn);
+    // Stored before stats was looked at, whatever came after.
+    QCOMPARE(appState().context.lastver, lastver.toStdString());
+    QCOMPARE(appState().context.updataurl, kUpdatePage.toStdString());
+    QCOMPARE(appState().context.ads[0], std::string("http://127.0.0.1:9/ad1"));
+    QCOMPARE(appState().context.ads[9], std::string("http://127.0.0.1:9/ad10"));
+    QVERIFY(appState().context.setting.find("kaixin001.com") != std::string::npos);
 }
 
 void SignInDialogTest::emptyFieldsSendNothing_data() {

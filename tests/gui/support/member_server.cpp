@@ -9,6 +9,9 @@
 
 #include <stdexcept>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 #include "code_page.h"
 #include "text_codec.h"
 
@@ -52,6 +55,8 @@ bool MemberServer::start() {
         arguments << QStringLiteral("--config") << configPath;
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that crashes must not leave its server behind.
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start(serverProgram(), arguments);
     if (!m_process.waitForStarted(kStartLimitMs)) {
         m_error = QStringLiteral("cannot start ") + serverProgram() + QStringLiteral(": ") + m_process.errorString();
@@ -105,15 +110,15 @@ std::string unusedBaseUrl() {
     return "http://127.0.0.1:" + std::to_string(port);
 }
 
-MemberContext seedMember(const Settings& settings, const QString& name, const QString& password,
-                         const std::vector<std::string>& selectionKeys, const std::vector<AccountSave>& accounts) {
-    const std::string localName = Utf8ToLocal(name.toStdString());
-    const std::string localPassword = Utf8ToLocal(password.toStdString());
+namespace {
+// Throws std::runtime_error when the server refuses.
+MemberContext seedSteps(const Settings& settings, const std::string& name, const std::string& password,
+                        const std::vector<std::string>& selectionKeys, const std::vector<AccountSave>& accounts) {
     const std::string registered =
-        PostMemberForm(settings, endpoint::Register, RegisterRequest(settings, localName, localPassword, ""));
+        PostMemberForm(settings, endpoint::Register, RegisterRequest(settings, name, password, ""));
     if (!ReadRegisterReply(registered).ok()) throw std::runtime_error(describe("registration", registered));
 
-    const FormFields signIn = SignInRequest(settings, localName, localPassword);
+    const FormFields signIn = SignInRequest(settings, name, password);
     const std::string signedIn = PostMemberForm(settings, endpoint::SignIn, signIn);
     const SignInReply reply = ReadSignInReply(signedIn);
     if (!reply.ok()) throw std::runtime_error(describe("sign-in", signedIn));
@@ -124,15 +129,31 @@ MemberContext seedMember(const Settings& settings, const QString& name, const QS
     if (!selectionKeys.empty()) {
         std::string joined;
         for (const std::string& key : selectionKeys) joined += (joined.empty() ? "" : "|") + key;
-        const std::string saved = PostMemberForm(settings, endpoint::SaveSelection, SaveSelectionRequest(context, joined));
+        const std::string saved =
+            PostMemberForm(settings, endpoint::SaveSelection, SaveSelectionRequest(context, joined));
         if (!ReadSettingsReply(saved).ok()) throw std::runtime_error(describe("selection", saved));
     }
     for (AccountSave account : accounts) {
         account.type = "new";
-        const std::string saved = PostMemberForm(settings, endpoint::SaveAccount, SaveAccountRequest(context, account));
+        const std::string saved =
+            PostMemberForm(settings, endpoint::SaveAccount, SaveAccountRequest(context, account));
         if (!ReadAccountSaveReply(saved).ok()) throw std::runtime_error(describe("account", saved));
     }
     return context;
+}
+}  // namespace
+
+SeededMember seedMember(const Settings& settings, const QString& name, const QString& password,
+                        const std::vector<std::string>& selectionKeys, const std::vector<AccountSave>& accounts) {
+    SeededMember seeded;
+    try {
+        seeded.context = seedSteps(settings, Utf8ToLocal(name.toStdString()), Utf8ToLocal(password.toStdString()),
+                                   selectionKeys, accounts);
+        seeded.ok = true;
+    } catch (const std::exception& e) {
+        seeded.error = QString::fromStdString(e.what());
+    }
+    return seeded;
 }
 
 }  // namespace qingli::test

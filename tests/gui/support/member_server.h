@@ -44,12 +44,17 @@ private:
 // A base URL on 127.0.0.1 where nothing listens (a port just released).
 std::string unusedBaseUrl();
 
-// Registers the member and, when there are keys or accounts, signs in and
-// stores them: the selection joined by "|", then each account as "new".
-// Returns the context of that sign-in. Throws std::runtime_error with the
-// server's message when the server refuses a step.
-MemberContext seedMember(const Settings& settings, const QString& name, const QString& password,
-                         const std::vector<std::string>& selectionKeys = {},
-                         const std::vector<AccountSave>& accounts = {});
+struct SeededMember {
+    bool ok = false;
+    QString error;          // why not, when !ok
+    MemberContext context;  // of the seeding sign-in
+};
+
+// Registers the member and signs in; then stores the selection (keys joined
+// by "|") when there are keys, and each account as "new". Any refusal or
+// transfer failure stops it with ok false and the reason in error.
+SeededMember seedMember(const Settings& settings, const QString& name, const QString& password,
+                        const std::vector<std::string>& selectionKeys = {},
+                        const std::vector<AccountSave>& accounts = {});
 
 }  // namespace qingli::test
