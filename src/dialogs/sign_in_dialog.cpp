@@ -156,17 +156,17 @@ void TForm3::readRememberedName() {
     Edit2->setFocus();
 }
 
-void TForm3::updateRememberedFile() {
+void TForm3::updateRememberedFile(const QString& signedInName) {
     const QString path = rememberedFilePath();
     if (path.isEmpty()) return;
-    if (!CheckBox1->isChecked() || Edit1->text().isEmpty()) {
+    if (!CheckBox1->isChecked() || signedInName.isEmpty()) {
         QFile::remove(path);
         return;
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return;
-    const std::string line = toLocal(Edit1->text()) + "\r\n";
+    const std::string line = toLocal(signedInName) + "\r\n";
     file.write(line.data(), static_cast<qint64>(line.size()));
     file.commit();
 }
@@ -207,7 +207,9 @@ void TForm3::Button1Click() {
     if (reply.ok()) {
         accept();
         CompleteSignIn(request, reply, state.context);
-        updateRememberedFile();
+        // The name that signed in, even if the field was changed while the
+        // request was in flight (the registration dialog writes into it).
+        updateRememberedFile(name);
     } else if (reply.exit()) {
         endProgramAtOnce();
     }

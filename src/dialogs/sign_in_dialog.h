@@ -58,7 +58,7 @@ protected:
 
 private:
     void readRememberedName();
-    void updateRememberedFile();
+    void updateRememberedFile(const QString& signedInName);
 
     TForm4* m_registration = nullptr;
     TForm5* m_update = nullptr;

@@ -57,6 +57,7 @@ class SignInDialogTest : public QObject {
 private slots:
     void initTestCase();
     void signInCompletesAndRemembersNameRoundTrip();
+    void remembersTheNameThatSignedIn();
     void refusedSignInKeepsFields();
     void exitStatsEndsProgramAfterMessage();
     void deadServerShowsNetworkProblem();
@@ -131,6 +132,21 @@ void SignInDialogTest::signInCompletesAndRemembersNameRoundTrip() {
     QVERIFY(third.Edit1->text().isEmpty());
     QVERIFY(!third.CheckBox1->isChecked());
     QCOMPARE(third.focusWidget(), third.Edit1);
+}
+
+void SignInDialogTest::remembersTheNameThatSignedIn() {
+    MemberDialogs d(m_server.baseUrl());
+    d.signIn.show();
+    d.signIn.Edit1->setText(kMemberCleaned);
+    d.signIn.Edit2->setText(kMemberPassword);
+    d.signIn.CheckBox1->setChecked(true);
+    // While the request is out, the field is changed (as a registration
+    // finished meanwhile would do).
+    QObject* watcher = whenDisabled(d.signIn.Button1, [&] { d.signIn.Edit1->setText(QStringLiteral("someoneelse")); });
+    d.signIn.Button1->click();
+    delete watcher;
+    QCOMPARE(d.signIn.result(), int(QDialog::Accepted));
+    QCOMPARE(readAll(TForm3::rememberedFilePath()), localBytes(kMemberCleaned) + "\r\n");
 }
 
 void SignInDialogTest::refusedSignInKeepsFields() {
