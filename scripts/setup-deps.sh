@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libqt6opengl6-dev
   qt6-qpa-plugins
-  xvfb xauth x11-utils libgl1-mesa-dri libglx-mesa0
+  xvfb xauth x11-utils xdotool libgl1-mesa-dri libglx-mesa0
   fonts-noto-cjk fonts-wqy-microhei
   icewm
   nginx-light wrk
