@@ -142,7 +142,7 @@ void TForm1::buildControls() {
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setGeometry(1, 1, 160, 60);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListBox1->setStyleSheet(QStringLiteral("QListWidget { font-size: 12px; } QListWidget::item { height: 13px; }"));
+    ListBox1->setStyleSheet(QStringLiteral("QListWidget { font-size: 11px; } QListWidget::item { height: 13px; }"));
     ListBox1->viewport()->installEventFilter(this);
 
     Button1 = makeButton(Panel1, "Button1", QStringLiteral("管理账号"), QRect(168, 8, 75, 49));
