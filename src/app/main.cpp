@@ -58,7 +58,9 @@ int main(int argc, char* argv[]) {
     // window caption.
     QCoreApplication::setApplicationName(kApplicationTitle);
 
-    qingli::SingleInstance guard;
+    // QINGLI_INSTANCE_NAME names another instance socket (tests run copies
+    // side by side with a user's own).
+    qingli::SingleInstance guard(qEnvironmentVariable("QINGLI_INSTANCE_NAME"));
     if (guard.AlreadyRunning()) return 0;  // the running copy has come forward
 
     qingli::Trimmer trimmer;

@@ -112,6 +112,10 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QINGLI_DOCUMENTS_DIR"), m_documents.path());
         environment.insert(QStringLiteral("QINGLI_CONFIG"), m_documents.filePath(QStringLiteral("none.ini")));
+        // Its own instance socket: a copy of the tool that the user runs meanwhile stays out of it.
+        const QString socketName = SingleInstance::serverName(
+            QStringLiteral("qingli-startup-test-%1").arg(QCoreApplication::applicationPid()));
+        environment.insert(QStringLiteral("QINGLI_INSTANCE_NAME"), socketName);
         const QStringList arguments = {QStringLiteral("--server"), QString::fromStdString(m_server.baseUrl()),
                                        QStringLiteral("--webEngineArgs"),
                                        QStringLiteral("--host-resolver-rules=MAP * 127.0.0.1:1")};
@@ -121,7 +125,6 @@ private slots:
         first.start(program, arguments);
         QVERIFY(first.waitForStarted());
         // The first copy answers on the instance socket while its sign-in dialog waits.
-        const QString socketName = SingleInstance::serverName(QLatin1String(SingleInstance::kInstanceKey));
         QVERIFY(QTest::qWaitFor(
             [&] {
                 QLocalSocket probe;
