@@ -37,6 +37,19 @@ QList<UiServices::Shown> waitForShown(int count) {
         20000);
     return shown;
 }
+// Captions of the tabs that become current, taken at that moment: a new
+// browser tab is made current as it is added, before its page has a title.
+class CurrentCaptions {
+public:
+    explicit CurrentCaptions(QTabWidget* inner) {
+        QObject::connect(inner, &QTabWidget::currentChanged, &m_context,
+                         [this, inner](int index) { captions << inner->tabText(index); });
+    }
+    QStringList captions;
+
+private:
+    QObject m_context;  // ends the connection with this object
+};
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -98,6 +111,7 @@ void MainWindowTest::popUpWindowAsksFirst() {
     Workspace& workspace = form->workspace();
     QTabWidget* inner = workspace.innerPageControl(0);
     QVERIFY(loadBlank(workspace.browser(0, 0)));
+    const CurrentCaptions current(inner);
 
     UiServices::queueYesNo(false);
     runInPage(workspace.browser(0, 0), kOpenWindow);
@@ -114,7 +128,7 @@ void MainWindowTest::popUpWindowAsksFirst() {
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown[0].text, kPopupQuestion);
     QTRY_COMPARE(inner->count(), 2);
-    QCOMPARE(inner->tabText(1), siteName(0) + QStringLiteral("|1  "));
+    QCOMPARE(current.captions, QStringList({siteName(0) + QStringLiteral("|1  ")}));
     QCOMPARE(inner->currentIndex(), 1);
     WebBrowser* opened = workspace.browser(0, 1);
     QVERIFY(opened);
@@ -166,6 +180,7 @@ void MainWindowTest::browserTabsAreNumberedPerSite() {
     QCOMPARE(workspace.innerPageControl(1)->currentIndex(), 0);
 
     QTabWidget* inner = workspace.innerPageControl(0);
+    const CurrentCaptions current(inner);
     QPointer<WebBrowser> closing = workspace.browser(0, 2);
     clickCloseButton(inner, 2);
     QCOMPARE(inner->count(), 2);
@@ -176,7 +191,7 @@ void MainWindowTest::browserTabsAreNumberedPerSite() {
     openFrom(0, 0);
     QTRY_COMPARE(workspace.browserCount(0), 4);
     QCOMPARE(inner->count(), 3);
-    QCOMPARE(inner->tabText(2), siteName(0) + QStringLiteral("|3  "));
+    QCOMPARE(current.captions.last(), siteName(0) + QStringLiteral("|3  "));
     QCOMPARE(inner->widget(2)->objectName(), QStringLiteral("systemlistsiteTabSheet_0_3"));
 }
 
