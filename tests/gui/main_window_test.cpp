@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QWebEngineView>
 #include <QtTest>
 
@@ -66,6 +67,7 @@ private slots:
     void firstBrowserTabCannotBeClosed();
     void accountListOpensMenuOnlyOnAName();
     void advertisementStrips();
+    void advertisementLinksOpenOnTheDesktop();
     void upgradeButton_data();
     void upgradeButton();
 };
@@ -275,6 +277,29 @@ void MainWindowTest::advertisementStrips() {
     QTRY_VERIFY(form->Panel3->isVisible());
     QTRY_VERIFY(!form->Timer1->isActive());
     QVERIFY(!form->Panel2->isVisible());
+}
+
+void MainWindowTest::advertisementLinksOpenOnTheDesktop() {
+    auto form = startMainWindow({{siteKey(0)}, {}});
+    QWebEngineView* strip = form->WebBrowser1;
+    QSignalSpy loaded(strip, &QWebEngineView::loadFinished);
+    strip->setHtml(QStringLiteral("<a id=here href='http://shop.example/a'>a</a>"
+                                  "<a id=there href='http://shop.example/b' target=_blank>b</a>"),
+                   QUrl(QStringLiteral("http://ads.example/")));
+    QVERIFY(loaded.wait(20000));
+    UiServices::takeShown();
+
+    strip->page()->runJavaScript(QStringLiteral("document.getElementById('here').click();"));
+    QList<UiServices::Shown> shown = waitForShown(1);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].kind, QStringLiteral("openUrl"));
+    QCOMPARE(shown[0].text, QStringLiteral("http://shop.example/a"));
+
+    strip->page()->runJavaScript(QStringLiteral("document.getElementById('there').click();"));
+    shown = waitForShown(1);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].text, QStringLiteral("http://shop.example/b"));
+    QCOMPARE(strip->url(), QUrl(QStringLiteral("http://ads.example/")));  // the strip stays
 }
 
 void MainWindowTest::upgradeButton_data() {
