@@ -153,9 +153,14 @@ WebBrowser* Workspace::AddBrowserTab(int slot, QTabWidget* inner) {
     return browser;
 }
 
+std::string Workspace::keyAtPosition(int position) const {
+    // No tab (-1) names no site: the catalogue would match a row without a tab.
+    return position < 0 ? std::string() : appState().catalogue.KeyAtPosition(std::to_string(position));
+}
+
 void Workspace::SiteSwitch(int position) {
     const AppState& state = appState();
-    const std::string key = state.catalogue.KeyAtPosition(std::to_string(position));
+    const std::string key = keyAtPosition(position);
 
     if (QListWidget* list = m_host.listBox) {
         list->clear();
@@ -200,15 +205,14 @@ WebBrowser* Workspace::CurrentBrowser() const {
 }
 
 std::vector<std::string> Workspace::SelectedAccountFields() const {
-    const int index = m_pageControl ? m_pageControl->currentIndex() : -1;
-    const AppState& state = appState();
-    const std::string key = state.catalogue.KeyAtPosition(std::to_string(index));
+    const std::string key = keyAtPosition(m_pageControl ? m_pageControl->currentIndex() : -1);
     std::string userName;
     if (m_host.listBox) {
         const QList<QListWidgetItem*> selected = m_host.listBox->selectedItems();
         if (!selected.isEmpty()) userName = selected.first()->data(kItemDataRole).toByteArray().toStdString();
     }
-    return state.accounts.FindAccountFields(key, userName);
+    if (key.empty()) return {};
+    return appState().accounts.FindAccountFields(key, userName);
 }
 
 void Workspace::registerSiteModule(const std::string& key, std::unique_ptr<SiteModule> module) {

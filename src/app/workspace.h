@@ -106,6 +106,7 @@ public:
 
 private:
     void placePageControl();
+    std::string keyAtPosition(int position) const;
 
     WorkspaceHost m_host;
     QPointer<QTabWidget> m_pageControl;

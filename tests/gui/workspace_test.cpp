@@ -55,6 +55,7 @@ private slots:
     void buildsOneSiteTabPerKnownKeyInOrder();
     void siteSwitchListsEnabledUserNames();
     void siteSwitchReplacesSignInEntries();
+    void noKnownSiteGivesAnEmptyWorkspace();
     void selectedAccountFieldsGivesEveryAccountOfTheName();
 };
 
@@ -136,6 +137,16 @@ void WorkspaceTest::siteSwitchReplacesSignInEntries() {
     top->setCurrentIndex(2);  // a site without a module
     QVERIFY(form->PopupMenu_account->actions().isEmpty());
     QVERIFY(workspace.SignInMenuItems().isEmpty());
+}
+
+void WorkspaceTest::noKnownSiteGivesAnEmptyWorkspace() {
+    auto form = startMainWindow({{"no-such-site.example"}, {account("1", "a", siteKey(0), true)}});
+    Workspace& workspace = form->workspace();
+    QCOMPARE(workspace.pageControl()->count(), 0);
+    QCOMPARE(form->ListBox1->count(), 0);  // not the accounts of some site without a tab
+    QVERIFY(!workspace.CurrentBrowser());
+    QVERIFY(workspace.SelectedAccountFields().empty());
+    QCOMPARE(appState().StartingUp, std::string("no"));
 }
 
 void WorkspaceTest::selectedAccountFieldsGivesEveryAccountOfTheName() {
