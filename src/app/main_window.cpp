@@ -213,7 +213,7 @@ void TForm1::FormCreate(bool showSignIn) {
     }
 }
 
-void TForm1::showStartUpError(const QString& text) { UiServices::showMessage(this, text); }
+void TForm1::showStartUpError(const QString& text) { UiServices::showError(this, text); }
 
 void TForm1::setLaterDialogs(QDialog* siteSelection, QDialog* accountManager, QDialog* contact) {
     m_siteSelection = siteSelection;

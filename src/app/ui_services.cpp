@@ -34,6 +34,14 @@ void UiServices::showMessage(QWidget* parent, const QString& text, const QString
     QMessageBox::information(parent, windowTitle(title), text);
 }
 
+void UiServices::showError(QWidget* parent, const QString& text) {
+    if (script().scripted) {
+        script().shown.append({QStringLiteral("error"), text, QString()});
+        return;
+    }
+    QMessageBox::critical(parent, windowTitle(QString()), text);
+}
+
 bool UiServices::askYesNo(QWidget* parent, const QString& text, const QString& title) {
     if (script().scripted) {
         script().shown.append({QStringLiteral("question"), text, title});

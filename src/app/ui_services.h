@@ -14,13 +14,15 @@ namespace qingli {
 class UiServices {
 public:
     struct Shown {
-        QString kind;   // "message", "question", "input", "openUrl"
+        QString kind;   // "message", "error", "question", "input", "openUrl"
         QString text;   // message text, question text, input prompt or URL
         QString title;  // window title where there is one
     };
 
     // Plain message box (OK).
     static void showMessage(QWidget* parent, const QString& text, const QString& title = QString());
+    // Error box (OK) with the failure's own text.
+    static void showError(QWidget* parent, const QString& text);
     // Yes/No question; true for Yes.
     static bool askYesNo(QWidget* parent, const QString& text, const QString& title = QString());
     // Input box; returns false when cancelled.

@@ -320,7 +320,12 @@ void MainWindowTest::upgradeButton() {
     QFETCH(QString, error);
     auto form = startMainWindow({{siteKey(0)}, {}, lastver.toStdString()});
     QCOMPARE(form->Timer3->isActive(), blinks);
-    QCOMPARE(UiServices::takeMessages(), error.isEmpty() ? QStringList() : QStringList({error}));
+    const QList<UiServices::Shown> shown = UiServices::takeShown();
+    QCOMPARE(shown.size(), error.isEmpty() ? 0 : 1);
+    if (!error.isEmpty()) {
+        QCOMPARE(shown[0].kind, QStringLiteral("error"));
+        QCOMPARE(shown[0].text, error);
+    }
     // A failed version check ends the start-up there.
     QCOMPARE(appState().StartingUp, std::string(error.isEmpty() ? "no" : "yes"));
     if (blinks) {

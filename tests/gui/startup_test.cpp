@@ -83,7 +83,7 @@ private slots:
         form.FormCreate();  // returns once the dialog has signed in
         form.show();
 
-        QCOMPARE(UiServices::takeMessages(), QStringList());
+        QVERIFY(UiServices::takeShown().isEmpty());  // no message, no start-up error
         QVERIFY(!form.form3()->isVisible());
         QCOMPARE(appState().StartingUp, std::string("no"));
         QTabWidget* top = form.workspace().pageControl();
