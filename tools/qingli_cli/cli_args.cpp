@@ -4,7 +4,7 @@
 
 namespace qingli::cli {
 
-ParsedArgs ParsedArgs::Parse(const std::vector<std::string>& args, const ArgSpec& spec) {
+ParsedArgs ParsedArgs::Parse(const std::vector<std::string>& args, const ArgSpec& known) {
     ParsedArgs parsed;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -19,10 +19,10 @@ ParsedArgs ParsedArgs::Parse(const std::vector<std::string>& args, const ArgSpec
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        if (spec.flags.count(name)) {
+        if (known.flags.count(name)) {
             if (equals != std::string::npos) throw UsageError("option " + name + " takes no value");
             parsed.m_flags.insert(name);
-        } else if (spec.valueOptions.count(name)) {
+        } else if (known.valueOptions.count(name)) {
             if (equals != std::string::npos) {
                 parsed.m_values[name] = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {

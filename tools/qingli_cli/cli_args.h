@@ -18,7 +18,7 @@ struct ArgSpec {
 class ParsedArgs {
 public:
     // Throws UsageError on an unknown option or a missing value.
-    static ParsedArgs Parse(const std::vector<std::string>& args, const ArgSpec& spec);
+    static ParsedArgs Parse(const std::vector<std::string>& args, const ArgSpec& known);
 
     const std::vector<std::string>& positional() const { return m_positional; }
     bool has(const std::string& flag) const { return m_flags.count(flag) != 0; }
