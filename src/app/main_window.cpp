@@ -14,8 +14,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
-#include <charconv>
-#include <cmath>
 #include <stdexcept>
 
 #include "ad_page.h"
@@ -24,6 +22,7 @@
 #include "code_page.h"
 #include "end_program.h"
 #include "local_text.h"
+#include "member_protocol.h"
 #include "registration_dialog.h"
 #include "sign_in_dialog.h"
 #include "tray_icon.h"
@@ -49,21 +48,6 @@ constexpr int kPanel1Height = 62;
 constexpr int kPanel2Height = 32;
 constexpr int kAdStripWidth = 500;
 constexpr int kAdStripHeight = 60;
-
-// Reads a decimal number with a point, as "1.0" or "2.15"; surrounding
-// blanks are allowed, anything else is not a number.
-double DecimalNumber(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    const auto last = text.find_last_not_of(" \t");
-    double value = 0;
-    if (first != std::string::npos) {
-        const char* begin = text.data() + first;
-        const char* end = text.data() + last + 1;
-        const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
-        if (error == std::errc() && stop == end && std::isfinite(value)) return value;
-    }
-    throw std::invalid_argument("'" + LocalToUtf8Lossy(text) + "' is not a valid floating point value");
-}
 
 // The first `count` characters, never cutting a character in two.
 QString leftCharacters(const QString& text, int count) {
@@ -97,10 +81,6 @@ QWebEngineView* makeAdStrip(QFrame* panel, const char* name) {
     return view;
 }
 }  // namespace
-
-bool IsNewerVersion(const std::string& lastver) {
-    return DecimalNumber(lastver) > DecimalNumber(ProgramVersion);
-}
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Form1"));
@@ -209,7 +189,7 @@ void TForm1::FormCreate(bool showSignIn) {
         if (IsNewerVersion(state.context.lastver)) Timer3->start();
         state.StartingUp = "no";
     } catch (const std::exception& failure) {
-        showStartUpError(QString::fromUtf8(failure.what()));
+        showStartUpError(QString::fromStdString(LocalToUtf8Lossy(failure.what())));
     }
 }
 

@@ -27,10 +27,6 @@ class TForm3;
 class TForm4;
 class TForm5;
 
-// True when `lastver` (a decimal number with a point) is greater than the
-// program version. Throws std::invalid_argument when it is not a number.
-bool IsNewerVersion(const std::string& lastver);
-
 class TForm1 : public QWidget {
     Q_OBJECT
 public:

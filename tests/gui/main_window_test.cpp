@@ -30,7 +30,7 @@ const QString kOpenWindow = QStringLiteral("window.open('about:blank', '_blank')
 // entries.
 QList<UiServices::Shown> waitForShown(int count) {
     QList<UiServices::Shown> shown;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             shown += UiServices::takeShown();
             return shown.size() >= count;
@@ -309,9 +309,9 @@ void MainWindowTest::upgradeButton_data() {
     QTest::newRow("newer") << "1.1" << true << QString();
     QTest::newRow("same") << "1.0" << false << QString();
     QTest::newRow("older") << "0.9" << false << QString();
-    QTest::newRow("padded") << " 2 " << true << QString();
-    QTest::newRow("not a number") << "1.1a" << false << QStringLiteral("'1.1a' is not a valid floating point value");
-    QTest::newRow("empty") << "" << false << QStringLiteral("'' is not a valid floating point value");
+    QTest::newRow("padded") << " 2 " << false << QStringLiteral("not a decimal version number: \" 2 \"");
+    QTest::newRow("not a number") << "1.1a" << false << QStringLiteral("not a decimal version number: \"1.1a\"");
+    QTest::newRow("empty") << "" << false << QStringLiteral("not a decimal version number: \"\"");
 }
 
 void MainWindowTest::upgradeButton() {

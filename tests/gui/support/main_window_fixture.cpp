@@ -48,7 +48,7 @@ bool loadBlank(WebBrowser* browser) {
         if (ok && browser->url() == blank) blankLoaded = true;
     });
     browser->load(blank);
-    QTest::qWaitFor([&] { return blankLoaded; }, 20000);
+    (void)QTest::qWaitFor([&] { return blankLoaded; }, 20000);
     QObject::disconnect(connection);
     return blankLoaded;
 }
