@@ -40,10 +40,16 @@ std::string DefaultDataDir()
     return std::string(home && *home ? home : ".") + "/.local/share/qingli-memberd";
 }
 
+constexpr const char* UsageText =
+    "usage: qingli-memberd [--listen HOST:PORT] [--data DIR] [--config FILE]\n"
+    "  --listen  address to serve on (default 127.0.0.1:8765; port 0 picks a free one)\n"
+    "  --data    folder of the database, key file and outbox\n"
+    "            (default $XDG_DATA_HOME/qingli-memberd or ~/.local/share/qingli-memberd)\n"
+    "  --config  INI file; server/memberd.example.ini documents every key\n";
+
 [[noreturn]] void Usage(const std::string& problem)
 {
-    std::cerr << "qingli-memberd: " << problem << "\n"
-              << "usage: qingli-memberd [--listen HOST:PORT] [--data DIR] [--config FILE]\n";
+    std::cerr << "qingli-memberd: " << problem << "\n" << UsageText;
     std::exit(2);
 }
 
@@ -52,6 +58,10 @@ Options ParseOptions(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << UsageText;
+            std::exit(0);
+        }
         if (i + 1 >= argc)
             Usage("missing value after " + arg);
         const std::string value = argv[++i];

@@ -29,7 +29,7 @@ commands:
                                 sites and the accounts (id, site, user, enabled;
                                 password, question and answer only with
                                 --show-passwords)
-  forgot-password EMAIL         ask the server to mail the member password
+  forgot-password EMAIL         ask the server to mail a password-reset link
   select-sites NAME KEY...      store the chosen sites in this order (keys or
                                 display names)
   add-account NAME --site KEY --user USER [--question Q --answer A] [--disabled]
