@@ -45,7 +45,9 @@ bool readSettings(const QStringList& arguments, qingli::Settings& settings) {
             std::fprintf(stderr, "qingli: --server needs an http:// or https:// address\n");
             return false;
         }
-        settings.memberServerBaseUrl = parser.value(server).toStdString();
+        QString base = parser.value(server);
+        while (base.endsWith(QLatin1Char('/'))) base.chop(1);  // endpoint paths bring their own "/"
+        settings.memberServerBaseUrl = base.toStdString();
     }
     return true;
 }
